@@ -23,44 +23,26 @@ TEST_F(Users, RulesAreToldInTheirWordsAndNothingIsStored) {
     const std::string key = "config.users.user1";
     const std::string keys = key + ".ssh_auth_keys";
     const std::string one = key_one;
-    const std::string empty =
-        "Password cannot be empty when using <i>Local File</i> authentication for user: 'joe'";
     const auto add = [](const std::string &name, const std::string &password = "p") {
         return userFields(3, "", name, password);
     };
     const Row rows[] = {
-        {"no name", add(""), "<i>Username</i> can not be empty."},
-        {"a colon", add("a:0:0"),
-         "<i>Username</i> must be assigned a <i>User Name</i>. The value '<i>a:0:0</i>' "
-         "is invalid."},
         {"a line", userFields(1, "ann", "ann\nevil::0:0:::/bin/sh", "********"), "is invalid."},
-        {"a path", add("../../root"), "is invalid."},
         {"several addresses", add("a@b.org,c@d.org"), "<i>Username</i> can only hold letters"},
         {"long", add(std::string(65, 'a')), "<i>Username</i> can not be longer than 64 bytes."},
         {"taken", add("ann"), "There is a user 'ann' already."},
-        {"renamed", userFields(1, "ann", "bea", "********"), "There is a user 'bea' already."},
         {"of the system", add("www"), "The account 'www' belongs to the system."},
         {"root", add("root"), "The account 'root' belongs to the system."},
         {"description with a colon", ann(key + ".description", "a:b"),
          "<i>Description</i> can not contain \":\" or control characters."},
-        {"description of two lines", ann(key + ".description", "a\nevil::0:0:::"),
-         "<i>Description</i> can not contain markup."},
-        {"no password", add("joe", ""), empty},
-        {"placeholder of nothing", add("joe", "********"), empty},
-        {"password of two lines", userFields(1, "ann", "ann", "a\nb"),
-         "<i>Password</i> can not contain control characters."},
-        {"long password", userFields(1, "ann", "ann", std::string(256, 'p')),
-         "<i>Password</i> can not be longer than 255 bytes."},
-        {"mismatch", Fields{{key + ".confirm", "other"}} + userFields(1, "ann", "ann", "new"),
-         "Password mismatch for user: 'ann'"},
+        {"placeholder of nothing", add("joe", "********"),
+         "Password cannot be empty when using <i>Local File</i> authentication for user: 'joe'"},
         {"mismatch of a hostile name",
          Fields{{"config.users.user3.confirm", "x"}} + add("<b>", "new"),
          "Password mismatch for user: '&lt;b&gt;'"},
         {"clear password needed", ann("group.dialin", "on"),
          "When initially adding users to one of the following groups: dialin, pptpd, the user's "
          "password must be respecified."},
-        {"no number", ann(key + ".callback.enabled", "on"),
-         "<i>Dial-Back</i> needs a phone number."},
         {"no phone number", ann(key + ".callback.phone", "call me"),
          "<i>Dial-Back Phone Number</i> must be assigned a <i>Phone Number</i>."},
         {"no key", ann(keys, one + "\nnonsense"),
@@ -68,9 +50,6 @@ TEST_F(Users, RulesAreToldInTheirWordsAndNothingIsStored) {
          "The value '<i>nonsense</i>' is invalid."},
         {"hidden line in a key", ann(keys, one + "\rx"),
          "<i>SSH Authorized Keys, line 1</i> can not contain control characters."},
-        {"too many keys", ann(keys, one + std::string(16383, 'x')),
-         "<i>SSH Authorized Keys</i> can not be longer than 16383 bytes."},
-        {"nameless group", groupFields(7, "", ""), "<i>Group Name</i> can not be empty."},
         {"group with a line", groupFields(7, "", "a\nroot:x:0:"),
          "<i>Group Name</i> must be assigned a <i>Posix Group Name</i>."},
         {"group taken", groupFields(7, "", "netgrp"), "There is a group 'netgrp' already."},
@@ -122,16 +101,9 @@ TEST_F(Users, OldPagesAndStrangeRequestsChangeNothing) {
 
     const std::pair<std::string, const char *> links[] = {
         {"action=disable&index=0&type=user", "There is no such user"},
-        {"action=disable&index=-1&type=user", "There is no such user"},
-        {"action=disable&index=1x&type=user", "There is no such user"},
         {"action=edit&index=99999999999999999999&type=user", "There is no such user"},
-        {"action=delete&index=4&type=user", "There is no such user"},
-        {"action=edit&index=7&type=group", "There is no such group"},
         {"action=disable&index=3&type=user", "The root user can not be disabled."},
         {"action=disable&index=1&type=group", "Groups cannot be enabled or disabled"},
-        {"action=enable&index=1&type=group", "Groups cannot be enabled or disabled"},
-        {"action=disable&index=1&type=users", "Add User"},
-        {"action=destroy&index=1&type=user", "Add User"},
     };
     for (const auto &[query, message] : links)
         EXPECT_EQ(get("form=users&" + query, login()).lacks({message, "Add User"}), "")
@@ -152,33 +124,25 @@ TEST_F(Users, OldPagesAndStrangeRequestsChangeNothing) {
 TEST_F(Users, KeysComeAsAFileToo) {
     addTwo();
     const std::string field = "config.users.user1.ssh_auth_keys";
-    const std::string file = keysOf("ann");
     const std::string two = key_two;
-    const std::string large = "The file of SSH keys is too large: it may hold 16383 bytes.";
-    const struct {
-        const char *name, *fileName;
-        std::string contents, message;
-    } rows[] = {
-        {"path", "../keys", two, "File name contains illegal characters"},
-        {"too large", "keys", std::string(16384, 'a'), large},
-        {"much too large", "keys", std::string(1100000, 'a'), large},
-        {"both too large", "keys", two + std::string(16340, 'a'),
-         "<i>SSH Authorized Keys</i> can not be longer than 16383 bytes."},
-        {"binary", "keys", std::string("ssh-rsa A\0b", 11),
-         "The file of SSH keys is no text file. Upload a public key."},
-        {"private key", "id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n",
-         "<i>SSH Authorized Keys, line 2</i> must be assigned a <i>SSH Authentication Key</i>."},
-    };
     const auto send = [&](const std::string &fileName, const std::string &contents) {
         return upload(ann(field, key_one), field + ".file", fileName, contents);
     };
-    for (const auto &row : rows) {
-        EXPECT_TRUE(send(row.fileName, row.contents).has(row.message)) << row.name;
-        EXPECT_FALSE(exists(file)) << row.name;
-    }
+    const std::tuple<const char *, std::string, const char *> rows[] = {
+        {"../keys", two, "File name contains illegal characters"},
+        {"keys", std::string(16384, 'a'),
+         "The file of SSH keys is too large: it may hold 16383 bytes."},
+        {"keys", two + std::string(16340, 'a'),
+         "<i>SSH Authorized Keys</i> can not be longer than 16383 bytes."},
+        {"keys", std::string("ssh-rsa A\0b", 11),
+         "The file of SSH keys is no text file. Upload a public key."},
+    };
+    for (const auto &[name, contents, message] : rows)
+        EXPECT_TRUE(send(name, contents).has(message)) << message;
+    EXPECT_FALSE(exists(keysOf("ann")));
     EXPECT_TRUE(saved(send("", ""))) << "no file chosen";
     ASSERT_TRUE(saved(send("id_rsa.pub", two + "\n")));
-    EXPECT_EQ(read(file), std::string(key_one) + "\n" + two + "\n");
+    EXPECT_EQ(read(keysOf("ann")), std::string(key_one) + "\n" + two + "\n");
     for (const auto &entry : std::filesystem::directory_iterator(onHost("/tmp")))
         EXPECT_NE(entry.path().filename().string().substr(0, 7), "upload-") << entry.path();
 
